@@ -1,0 +1,8 @@
+#include <iostream>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+    return qvupdate::cli::RunQvpack(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                                    std::cerr);
+}
